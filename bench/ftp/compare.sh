@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Compares ftp-bench with curl against a local pyftpdlib server, both
+# directions, passive and active, in one run.
+# Usage: bench/ftp/compare.sh [SIZE_MIB]   (default 1024; BUILD=build by default)
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+BUILD=${BUILD:-$ROOT/build}
+SIZE_MIB=${1:-1024}
+BENCH=$BUILD/bench/ftp/ftp-bench
+[ -x "$BENCH" ] || { echo "build ftp-bench first: cmake --build build --target ftp-bench" >&2; exit 2; }
+
+WORK=$(mktemp -d /tmp/ftp-bench.XXXXXX)
+SERVER_PID=
+cleanup() {
+  exec 3>&- 2>/dev/null || true
+  [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+mkdir "$WORK/home"
+echo "creating a $SIZE_MIB MiB file"
+head -c "$((SIZE_MIB * 1024 * 1024))" /dev/urandom > "$WORK/home/src.bin"
+SUM=$(sha256sum < "$WORK/home/src.bin")
+
+mkfifo "$WORK/ctl"
+/usr/bin/python3 "$ROOT/tests/vesk/qftp/qftp/ftpserver.py" 127.0.0.1 "$WORK/home" < "$WORK/ctl" > "$WORK/port" &
+SERVER_PID=$!
+exec 3> "$WORK/ctl"
+for _ in $(seq 100); do grep -q PORT "$WORK/port" 2>/dev/null && break; sleep 0.1; done
+PORT=$(awk '/PORT/ {print $2}' "$WORK/port")
+[ -n "$PORT" ] || { echo "FTP server did not start" >&2; exit 1; }
+URL="ftp://user:pass@127.0.0.1:$PORT"
+
+check() {
+  [ "$(sha256sum < "$1")" = "$SUM" ] || { echo "checksum mismatch: $1" >&2; exit 1; }
+  rm -f "$1"
+}
+
+printf '%-8s %-4s %10s %10s %7s %12s\n' mode dir engineMB/s curlMB/s ratio engineRSS-KiB
+for mode in passive active; do
+  EFLAG=(); CFLAG=()
+  [ $mode = active ] && EFLAG=(--active) && CFLAG=(-P -)
+  for dir in get put; do
+    if [ $dir = get ]; then
+      E=$("$BENCH" get "$URL/src.bin" "$WORK/dl.bin" "${EFLAG[@]}")
+      check "$WORK/dl.bin"
+      C=$(curl -s -S "${CFLAG[@]}" -o "$WORK/dl.bin" -w '%{speed_download}' "$URL/src.bin")
+      check "$WORK/dl.bin"
+    else
+      E=$("$BENCH" put "$URL/up.bin" "$WORK/home/src.bin" "${EFLAG[@]}")
+      check "$WORK/home/up.bin"
+      C=$(curl -s -S "${CFLAG[@]}" -T "$WORK/home/src.bin" -w '%{speed_upload}' "$URL/up.bin")
+      check "$WORK/home/up.bin"
+    fi
+    EMB=$(echo "$E" | awk '{print $6}')
+    RSS=$(echo "$E" | awk '{print $8}')
+    CMB=$(awk -v s="$C" 'BEGIN {printf "%.1f", s / 1e6}')
+    RATIO=$(awk -v e="$EMB" -v c="$CMB" 'BEGIN {printf "%.2f", (c > 0 ? e / c : 0)}')
+    printf '%-8s %-4s %10s %10s %7s %12s\n' $mode $dir "$EMB" "$CMB" "$RATIO" "$RSS"
+  done
+done
