@@ -9,6 +9,8 @@ class TestXTrustPolicy : public QObject
 private Q_SLOTS:
     void trusted_data();
     void trusted();
+    void trustedOrigin_data();
+    void trustedOrigin();
     void origin_data();
     void origin();
 };
@@ -39,6 +41,8 @@ void TestXTrustPolicy::trusted_data()
     QTest::newRow("lookalike-host") << mine << "https://app.example.com.evil.org/" << true << false;
     QTest::newRow("userinfo-trick") << mine << "http://127.0.0.1:8080@evil.org/" << true << false;
     QTest::newRow("loopback-with-port") << mine << "http://127.0.0.1:8080/x" << true << true;
+    QTest::newRow("file-on-network-share") << none << "file://evil.example/share/x.html" << true << false;
+    QTest::newRow("file-on-localhost") << none << "file://localhost/tmp/x.html" << true << true;
 }
 
 void TestXTrustPolicy::trusted()
@@ -49,6 +53,33 @@ void TestXTrustPolicy::trusted()
     QFETCH(bool, expected);
     XTrustPolicy::setTrustedOrigins(origins);
     QCOMPARE(XTrustPolicy::isTrusted(QUrl(url), openerTrusted), expected);
+    XTrustPolicy::setTrustedOrigins({});
+}
+
+void TestXTrustPolicy::trustedOrigin_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("file") << "file" << "" << 0 << true;
+    QTest::newRow("resource") << "qrc" << "" << 0 << true;
+    QTest::newRow("file-with-host") << "file" << "share.example" << 0 << false;
+    QTest::newRow("unique-origin") << "" << "" << 0 << false;
+    QTest::newRow("remote") << "http" << "127.0.0.1" << 9000 << false;
+    QTest::newRow("trusted-remote") << "https" << "app.example.com" << 0 << true;
+    QTest::newRow("trusted-remote-explicit-port") << "https" << "app.example.com" << 443 << true;
+    QTest::newRow("trusted-host-other-port") << "https" << "app.example.com" << 444 << false;
+}
+
+void TestXTrustPolicy::trustedOrigin()
+{
+    QFETCH(QString, scheme);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(bool, expected);
+    XTrustPolicy::setTrustedOrigins({QStringLiteral("https://app.example.com")});
+    QCOMPARE(XTrustPolicy::isTrustedOrigin(scheme, host, port), expected);
     XTrustPolicy::setTrustedOrigins({});
 }
 
