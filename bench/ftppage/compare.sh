@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# A page's download and upload (app._ftpGet / app._ftpPut with a progress
+# callback) against curl on the same local pyftpdlib server, in one run.
+# Each cell is the median of RUNS runs (default 3).
+# Usage: bench/ftppage/compare.sh [SIZE_MIB]   (default 256; BUILD=build, RUNS=3)
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+BUILD=${BUILD:-$ROOT/build}
+SIZE_MIB=${1:-256}
+BENCH=$BUILD/bench/ftppage/ftp-page-bench
+[ -x "$BENCH" ] || { echo "build ftp-page-bench first: cmake --build build --target ftp-page-bench" >&2; exit 2; }
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+WORK=$(mktemp -d /tmp/ftp-page-bench.XXXXXX)
+SERVER_PID=
+cleanup() {
+  exec 3>&- 2>/dev/null || true
+  [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+mkdir "$WORK/home"
+echo "creating a $SIZE_MIB MiB file"
+head -c "$((SIZE_MIB * 1024 * 1024))" /dev/urandom > "$WORK/home/src.bin"
+SUM=$(sha256sum < "$WORK/home/src.bin")
+
+mkfifo "$WORK/ctl"
+/usr/bin/python3 "$ROOT/tests/vesk/qftp/qftp/ftpserver.py" 127.0.0.1 "$WORK/home" < "$WORK/ctl" > "$WORK/port" &
+SERVER_PID=$!
+exec 3> "$WORK/ctl"
+for _ in $(seq 100); do grep -q PORT "$WORK/port" 2>/dev/null && break; sleep 0.1; done
+PORT=$(awk '/PORT/ {print $2}' "$WORK/port")
+[ -n "$PORT" ] || { echo "FTP server did not start" >&2; exit 1; }
+URL="ftp://user:pass@127.0.0.1:$PORT"
+
+check() {
+  [ "$(sha256sum < "$1")" = "$SUM" ] || { echo "checksum mismatch: $1" >&2; exit 1; }
+  rm -f "$1"
+}
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+
+RUNS=${RUNS:-3}
+echo "median of $RUNS runs per cell, page and curl taking turns"
+printf '%-4s %10s %10s %7s %10s %12s\n' dir pageMB/s curlMB/s ratio progress maxGap-ms
+for dir in get put; do
+  PMBS=(); CMBS=(); CALLS=0; GAP=0
+  for _ in $(seq "$RUNS"); do
+    if [ $dir = get ]; then
+      P=$("$BENCH" get "$PORT" src.bin "$WORK/dl.bin")
+      check "$WORK/dl.bin"
+      C=$(curl -s -S -o "$WORK/dl.bin" -w '%{speed_download}' "$URL/src.bin")
+      check "$WORK/dl.bin"
+    else
+      P=$("$BENCH" put "$PORT" up.bin "$WORK/home/src.bin")
+      check "$WORK/home/up.bin"
+      C=$(curl -s -S -T "$WORK/home/src.bin" -w '%{speed_upload}' "$URL/up.bin")
+      check "$WORK/home/up.bin"
+    fi
+    PMBS+=("$(echo "$P" | awk '{print $6}')")
+    CALLS=$(echo "$P" | awk '{print $8}')
+    G=$(echo "$P" | awk '{print $10}')
+    [ "$G" -gt "$GAP" ] && GAP=$G
+    CMBS+=("$(awk -v s="$C" 'BEGIN {printf "%.1f", s / 1e6}')")
+  done
+  PMB=$(median "${PMBS[@]}")
+  CMB=$(median "${CMBS[@]}")
+  RATIO=$(awk -v e="$PMB" -v c="$CMB" 'BEGIN {printf "%.2f", (c > 0 ? e / c : 0)}')
+  printf '%-4s %10s %10s %7s %10s %12s\n' $dir "$PMB" "$CMB" "$RATIO" "$CALLS" "$GAP"
+done
